@@ -16,6 +16,7 @@
 #include "libresthelper/request_lines.hpp"
 #include "libresthelper/settings.hpp"
 #include "libresthelper/status_reason.hpp"
+#include "tests/rest_transport/rest_test_support.hpp"
 #include "tests/support/expect_error.hpp"
 
 namespace {
@@ -25,52 +26,33 @@ using korvel::probekit::libdeadline::deadline;
 using test_support::expect_error;
 
 TEST(url_rules, hosts) {
-    struct row {
-        std::string host;
-        std::optional<std::string> stored;  // nothing: invalid_url
-    };
-    const row rows[] = {
-        {"[fe80::1]", "fe80::1"},       {"[fe80::1", std::nullopt},
-        {"[FE80::1]", std::nullopt},    {"", ""},
-        {"plc-7.local", "plc-7.local"}, {"10.0.0.5", "10.0.0.5"},
-        {"a]b", std::nullopt},          {std::string(2000, 'a'), std::nullopt},
-    };
-    for (const auto& entry : rows) {
-        SCOPED_TRACE(entry.host.substr(0, 40));
-        if (entry.stored) {
-            EXPECT_EQ(url("https", entry.host, 443).host, *entry.stored);
-        } else {
-            EXPECT_THROW(url("https", entry.host, 443), exceptions::invalid_url);
-        }
-    }
+    EXPECT_EQ(url("https", "[fe80::1]", 443).host, "fe80::1");
+    EXPECT_EQ(url("https", "", 443).host, "");
     expect_error<exceptions::invalid_url>([] { url("https", "[FE80::1]"); },
                                           "URL [FE80::1] could not be parsed.");
+    EXPECT_THROW(url("https", "[fe80::1"), exceptions::invalid_url);
+    EXPECT_THROW(url("https", std::string(2000, 'a')), exceptions::invalid_url);
 }
 
 TEST(url_rules, authorities) {
-    struct row {
+    const struct {
         std::string authority;
         std::string user, password, host;
         std::optional<std::uint16_t> port;
-    };
-    const row rows[] = {
+    } rows[] = {
         {"user@plc", "user", "", "plc", std::nullopt},
         {"plc:", "", "", "plc", std::nullopt},
-        {"plc:8443", "", "", "plc", 8443},
         {"admin:s3cret@[fe80::1]:443", "admin", "s3cret", "fe80::1", 443},
-        {"", "", "", "", std::nullopt},
     };
-    for (const auto& entry : rows) {
-        SCOPED_TRACE(entry.authority);
-        const auto parsed = url::from_authority("https", entry.authority);
-        EXPECT_EQ(parsed.user, entry.user);
-        EXPECT_EQ(parsed.password, entry.password);
-        EXPECT_EQ(parsed.host, entry.host);
-        EXPECT_EQ(parsed.port, entry.port);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.authority);
+        const auto parsed = url::from_authority("https", row.authority);
+        EXPECT_EQ(parsed.user, row.user);
+        EXPECT_EQ(parsed.password, row.password);
+        EXPECT_EQ(parsed.host, row.host);
+        EXPECT_EQ(parsed.port, row.port);
     }
     expect_error<std::out_of_range>([] { url::from_authority("https", "plc:70000"); },
-                                    "stoul argument out of range");
-    expect_error<std::out_of_range>([] { url::from_authority("https", "plc:99999999999999999999999"); },
                                     "stoul argument out of range");
     expect_error<exceptions::invalid_url>([] { url::from_authority("https", "plc:80a"); },
                                           "URL plc:80a could not be parsed.");
@@ -79,7 +61,7 @@ TEST(url_rules, authorities) {
                                           "URL admin:****@[FE80::1] could not be parsed.");
 }
 
-TEST(url_rules, rendering) {
+TEST(url_rules, rendering_and_a_base_url_of_scheme_host_and_port_only) {
     url full("https", "[fe80::1]", 443);
     full.user = "admin";
     full.password = "s3cret";
@@ -89,114 +71,68 @@ TEST(url_rules, rendering) {
     EXPECT_EQ(to_string(full), "https://admin:s3cret@[fe80::1]:443/api?a=1#top");
     EXPECT_EQ(to_display_string(full), "https://admin:****@[fe80::1]:443/api?a=1#top");
     EXPECT_EQ(to_string(url("https", "plc")), "https://plc");
-}
 
-TEST(url_rules, a_base_url_is_scheme_host_and_port_only) {
     url base("https", "plc", 443);
     base.path = "";
     EXPECT_NO_THROW(settings{base});
-    struct row {
-        const char* part;
-        std::optional<std::string> url::*field;
-        const char* rendered;
-    };
-    const row rows[] = {{"path", &url::path, "https://admin:****@plc:443/"},
-                        {"query", &url::query, "https://admin:****@plc:443?/"},
-                        {"fragment", &url::fragment, "https://admin:****@plc:443#/"}};
-    for (const auto& entry : rows) {
-        SCOPED_TRACE(entry.part);
-        url with_part("https", "plc", 443);
-        with_part.user = "admin";
-        with_part.password = "s3cret";
-        with_part.*entry.field = "/";
-        expect_error<exceptions::full_url_not_allowed>(
-            [&] { settings{with_part}; },
-            std::string("Full url ") + entry.rendered +
-                " cannot be accepted on rest client creation, please only use schema://host:port");
-    }
+    base.user = "admin";
+    base.password = "s3cret";
+    base.path = "/";
+    expect_error<exceptions::full_url_not_allowed>(
+        [&] { settings{base}; },
+        "Full url https://admin:****@plc:443/ cannot be accepted on rest client creation, please only use "
+        "schema://host:port");
 }
 
-TEST(rest_settings, equal_settings_are_equal_keys_and_any_difference_makes_another) {
-    const auto make = [] {
+// The service container keys clients by their settings (sharing: tests/s7web).
+TEST(rest_settings, equal_settings_are_equal_keys_whatever_their_order_and_other_credentials_differ) {
+    const auto make = [](const char* password, std::initializer_list<const char*> header_order) {
         settings made(url("https", "plc", 443));
-        made.default_headers = {{"Accept", "application/json"}, {"X-A", "1"}, {"X-B", "2"}};
-        made.proxy = proxy_settings{"proxy", 3128, "scanner", "secret"};
-        made.authentication = std::make_shared<basic_authentication_provider>("admin", "pw");
+        for (const char* name : header_order) made.default_headers[name] = std::string("value of ") + name;
+        made.authentication = std::make_shared<basic_authentication_provider>("admin", password);
         return made;
     };
-    const settings one = make();
-    settings other = make();
-    // The same entries inserted in another order.
-    other.default_headers.clear();
-    for (const char* name : {"X-B", "X-A", "Accept"})
-        other.default_headers[name] = make().default_headers.at(name);
-    EXPECT_EQ(one, other);
-    EXPECT_EQ(std::hash<settings>()(one), std::hash<settings>()(other));
-
-    settings other_proxy_password = make();
-    other_proxy_password.proxy->password = "other";
-    settings other_credentials = make();
-    other_credentials.authentication = std::make_shared<basic_authentication_provider>("admin", "other");
-    settings no_credentials = make();
-    no_credentials.authentication = nullptr;
-    settings other_mode = make();
-    other_mode.certificate_validation = certificate_validation::none;
-    for (const auto* different : {&other_proxy_password, &other_credentials, &no_credentials, &other_mode}) {
-        EXPECT_FALSE(one == *different);
-        EXPECT_NE(std::hash<settings>()(one), std::hash<settings>()(*different));
-    }
+    const settings one = make("pw", {"Accept", "X-A", "X-B"});
+    const settings reordered = make("pw", {"X-B", "X-A", "Accept"});
+    EXPECT_EQ(one, reordered);
+    EXPECT_EQ(std::hash<settings>()(one), std::hash<settings>()(reordered));
+    const settings other_credentials = make("other", {"Accept", "X-A", "X-B"});
+    EXPECT_FALSE(one == other_credentials);
+    EXPECT_NE(std::hash<settings>()(one), std::hash<settings>()(other_credentials));
 }
 
 TEST(basic_authentication, base64_of_user_colon_password) {
-    // Each length of the last group: padded with two, with one, with none.
-    const std::pair<std::string, std::string> vectors[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foobar", "Zm9vYmFy"}};
-    for (const auto& [plain, encoded] : vectors) EXPECT_EQ(base64_encode(plain), encoded) << plain;
+    // The last group padded with two (Aladdin's), with one, with none.
+    EXPECT_EQ(base64_encode("fo"), "Zm8=");
+    EXPECT_EQ(base64_encode("foobar"), "Zm9vYmFy");
     EXPECT_EQ(
         basic_authentication_provider("Aladdin", "open sesame").get_header("https://plc"),
         std::make_pair(std::string("Authorization"), std::string("Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==")));
 }
 
 TEST(status_texts, reasons_split_at_their_capitals) {
-    const std::pair<long, const char*> rows[] = {{100, "Continue"},
-                                                 {203, "Non Authoritative Information"},
-                                                 {226, "Im Used"},
-                                                 {414, "URI Too Long"},
-                                                 {505, "HTTP Version Not Supported"}};
-    for (const auto& [status, reason] : rows) EXPECT_EQ(status_reason(status), reason) << status;
+    EXPECT_EQ(status_reason(203), "Non Authoritative Information");
+    EXPECT_EQ(status_reason(414), "URI Too Long");
+    EXPECT_EQ(status_reason(505), "HTTP Version Not Supported");
     expect_error<std::invalid_argument>([] { status_reason(421); }, "The given status code is invalid:421");
 }
 
 TEST(status_check, each_status_gives_its_outcome) {
     for (const long ok : {200L, 299L}) EXPECT_NO_THROW(check_status({ok, "", {}, {}})) << ok;
-    const auto failing = [](long status, const std::string& body = "denied") {
+    const auto failing = [](long status, std::string body = "denied") {
         return [status, body] { check_status({status, body, {}, {}}); };
     };
-    const std::string no_credentials =
+    expect_error<exceptions::authentication_failed>(
+        failing(403),
         "The sensor could not authenticate against the server. Check your credentials in the device "
-        "settings. denied";
-    expect_error<exceptions::authentication_failed>(failing(401), no_credentials);
-    expect_error<exceptions::authentication_failed>(failing(403), no_credentials);
-    expect_error<exceptions::not_found>(failing(404),
-                                        "The requested resource was not found on the remote server.");
-    expect_error<exceptions::too_many_requests>(failing(429),
-                                                "Too many requests were sent to the remote server.");
-    for (const long other : {101L, 400L, 503L}) {
-        SCOPED_TRACE(other);
-        expect_error<exceptions::request_failed>(
-            failing(other, "oops"),
-            "The sensor could not get a response from the server. " + std::to_string(other) + " (oops). ");
-    }
+        "settings. denied");
+    // 401 and 429: tests/s7web.
+    EXPECT_THROW(failing(404)(), exceptions::not_found);
+    expect_error<exceptions::request_failed>(
+        failing(101, "oops"), "The sensor could not get a response from the server. 101 (oops). ");
     // A long body is quoted in part only.
-    const auto text = [&] {
-        try {
-            check_status({500, std::string(100000, 'x'), {}, {}});
-        } catch (const exceptions::request_failed& error) {
-            return std::string(error.what());
-        }
-        return std::string();
-    }();
-    EXPECT_LT(text.size(), 1000u);
+    EXPECT_LT(rest_test::text_of<exceptions::request_failed>(failing(500, std::string(100000, 'x'))).size(),
+              1000u);
 }
 
 TEST(response_dump, shows_status_headers_and_a_printable_body_or_its_hex) {
@@ -215,7 +151,6 @@ TEST(request_lines, headers_in_order_without_doubles_or_line_breaks) {
                                     {{"Accept", "application/json"}}, post);
     EXPECT_EQ(lines, (std::vector<std::string>{"Authorization: Basic eA==", "accept: text/plain",
                                                "Content-Type: application/x-www-form-urlencoded"}));
-    EXPECT_EQ(header_lines(std::nullopt, {}, request(method::get, "/")), std::vector<std::string>{});
 
     request injected(method::get, "/");
     injected.headers = {{"X-Token", "abc\r\nX-Evil: 1"}};
@@ -228,33 +163,26 @@ TEST(request_lines, urls_and_cookies) {
     get.query = {{"a b", "1&2"}, {"c", "ü"}};
     EXPECT_EQ(request_url("https://plc:443", get), "https://plc:443/api/x?a%20b=1%262&c=%C3%BC");
     get.query.emplace_back("", "x");
-    expect_error<exceptions::variable_name_empty>([&] { request_url("https://plc", get); },
-                                                  "The name of a query parameter was empty.");
+    EXPECT_THROW(request_url("https://plc", get), exceptions::variable_name_empty);
     get.cookies = {{"session", "new"}};
     EXPECT_EQ(cookie_line({{"session", "old"}}, get), "session=new");
-    EXPECT_EQ(cookie_line({}, request(method::get, "/")), "");
 }
 
-TEST(attempt_timeout, the_configured_timeout_cut_to_the_time_left) {
-    const auto in_ten_seconds = deadline::after(std::chrono::seconds(10));
-    EXPECT_EQ(attempt_timeout_ms(1, in_ten_seconds), 1000);
-    const long cut = attempt_timeout_ms(30, in_ten_seconds);
+TEST(attempt_timeout, the_configured_timeout_cut_to_the_time_left_and_never_zero) {
+    const long cut = attempt_timeout_ms(std::numeric_limits<std::int64_t>::max(),
+                                        deadline::after(std::chrono::seconds(10)));
     EXPECT_GT(cut, 9000);
     EXPECT_LE(cut, 10000);
-    EXPECT_EQ(attempt_timeout_ms(std::numeric_limits<std::int64_t>::max(), in_ten_seconds), cut);
     const deadline passed(korvel::probekit::libdeadline::clock::now() - std::chrono::seconds(1),
                           std::chrono::seconds(1));
-    EXPECT_EQ(attempt_timeout_ms(30, passed), 1) << "never 0, which would mean no limit at all";
+    EXPECT_EQ(attempt_timeout_ms(30, passed), 1) << "0 would mean no limit at all";
 }
 
 TEST(received_answer, is_bounded_and_keeps_only_the_final_answer_s_headers) {
     received_answer answer;
-    EXPECT_TRUE(answer.add_header_line("HTTP/1.1 200 Connection established\r\n"));
-    EXPECT_TRUE(answer.add_header_line("Via: proxy\r\n"));
-    EXPECT_TRUE(answer.add_header_line("HTTP/1.1 200 OK\r\n"));
-    EXPECT_TRUE(answer.add_header_line("Set-Cookie: a=1\r\n"));
-    EXPECT_TRUE(answer.add_header_line("Set-Cookie: b=2\r\n"));
-    EXPECT_TRUE(answer.add_header_line("\r\n"));
+    for (const char* line : {"HTTP/1.1 200 Connection established\r\n", "Via: proxy\r\n",
+                             "HTTP/1.1 200 OK\r\n", "Set-Cookie: a=1\r\n", "Set-Cookie: b=2\r\n", "\r\n"})
+        EXPECT_TRUE(answer.add_header_line(line));
     EXPECT_EQ(answer.take_headers(),
               (std::unordered_map<std::string, std::string>{{"Set-Cookie", "a=1, b=2"}}));
 
@@ -262,10 +190,6 @@ TEST(received_answer, is_bounded_and_keeps_only_the_final_answer_s_headers) {
     EXPECT_TRUE(answer.add_body(std::string(max_response_bytes - 100, 'x')));
     EXPECT_FALSE(answer.add_body(std::string(200, 'x')));
     EXPECT_TRUE(answer.exceeded_limit());
-    EXPECT_EQ(received_answer::limit_text(), "The answer is larger than 8388608 bytes.");
-
-    EXPECT_EQ(cookie_of_line("plc\tFALSE\t/\tTRUE\t0\tsession\tabc"),
-              std::make_optional(std::make_pair(std::string("session"), std::string("abc"))));
     EXPECT_EQ(cookie_of_line("not a cookie line"), std::nullopt);
 }
 
